@@ -1,0 +1,208 @@
+#include "core/dates.h"
+#include "db_fixture.h"
+#include "qt_print.h"
+#include "server/migrations.h"
+#include "server/password_hash.h"
+#include "server/session_service.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace pla;
+using namespace pla::server;
+using pla::test::TEngine;
+
+namespace {
+
+class Database : public ::testing::TestWithParam<TEngine> {
+protected:
+    void SetUp() override {
+        url_ = test::FreshDatabase(GetParam());
+        pool_ = std::make_unique<TDatabasePool>(url_);
+    }
+    TDatabase& db() { return pool_->ForThisThread(); }
+
+    void addBranch(const QString& code) {
+        db().Exec("INSERT INTO FILIAL (CDFILIAL, NMFILIAL, DTPROCESSA) VALUES (?, ?, ?)",
+                  {code, "Filial " + code, DataHora(QDate(2026, 12, 7))});
+    }
+    void addOperator(const QString& code, const QString& password, const QString& active = "S") {
+        db().Exec("INSERT INTO OPERADOR (CDOPERADOR, NMOPERADOR, DSSENHA, IDATIVO) "
+                  "VALUES (?, ?, ?, ?)",
+                  {code, "Operador " + code, HashPassword(password, 1000), active});
+    }
+
+    TDatabaseUrl url_;
+    std::unique_ptr<TDatabasePool> pool_;
+};
+
+TEST_P(Database, MigrationsApplyOnceAndOnlyOnce) {
+    EXPECT_EQ(SchemaVersion(db()), 0);
+    const int v = Migrate(db());
+    EXPECT_EQ(v, SchemaMigrations().back().Version);
+    EXPECT_EQ(SchemaVersion(db()), v);
+    EXPECT_EQ(Migrate(db()), v) << "a second run finds nothing to do";
+    EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM SCHEMAVERSAO").toInt(),
+              static_cast<int>(SchemaMigrations().size()));
+}
+
+TEST_P(Database, ConstraintsGuardTheData) {
+    Migrate(db());
+    addBranch("0001");
+    EXPECT_THROW(addBranch("0001"), EDatabaseError) << "primary key";
+    EXPECT_THROW(db().Exec("INSERT INTO SERVICO (CDFILIAL, CDSERVFILI, NMSERVICO) VALUES "
+                           "('9999', '00001', 'Almoço')"),
+                 EDatabaseError)
+        << "foreign key";
+    EXPECT_THROW(db().Exec("UPDATE FILIAL SET IDCNTRRESC = 'X'"), EDatabaseError) << "flag check";
+    EXPECT_THROW(db().Exec("INSERT INTO PARAMGERAL (NRPARAMGERAL) VALUES (2)"), EDatabaseError);
+}
+
+TEST_P(Database, WallClockDatesComeBackAsStored) {
+    Migrate(db());
+    addBranch("0001");
+    const QDateTime midnight = DataHora(QDate(2018, 11, 4));
+    const QDateTime withMs = DataHora(QDate(2026, 12, 31), QTime(23, 59, 58, 125));
+    db().Exec("UPDATE FILIAL SET DTPROCESSA = ?", {midnight});
+    EXPECT_EQ(TDatabase::FromSql(TFieldType::DateTime, db().Scalar("SELECT DTPROCESSA FROM FILIAL"))
+                  .toDateTime(),
+              midnight);
+    db().Exec("UPDATE FILIAL SET DTPROCESSA = ?", {withMs});
+    EXPECT_EQ(TDatabase::FromSql(TFieldType::DateTime, db().Scalar("SELECT DTPROCESSA FROM FILIAL"))
+                  .toDateTime(),
+              withMs);
+    // Comparisons in SQL follow the calendar on both engines.
+    EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM FILIAL WHERE DTPROCESSA > ?",
+                          {DataHora(QDate(2026, 12, 31), QTime(23, 59, 58))})
+                  .toInt(),
+              1);
+}
+
+TEST_P(Database, AFailureHalfwayLeavesNothingBehind) {
+    Migrate(db());
+    try {
+        TTransaction tx(db(), true);
+        addBranch("0001");
+        addBranch("0002");
+        addBranch("0001"); // fails
+        tx.Commit();
+    } catch (const EDatabaseError&) {
+    }
+    EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM FILIAL").toInt(), 0);
+    {
+        TTransaction tx(db(), true);
+        addBranch("0003");
+        tx.Commit();
+    }
+    EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM FILIAL").toInt(), 1);
+}
+
+TEST_P(Database, ConcurrentWritersFromSeveralThreads) {
+    Migrate(db());
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            try {
+                for (int i = 0; i < 10; ++i) {
+                    TDatabase& mine = pool_->ForThisThread();
+                    TTransaction tx(mine, true);
+                    mine.Exec("INSERT INTO TIPOCUSTO (NRTIPOCUSTO, NMTIPOCUSTO) VALUES (?, ?)",
+                              {t * 100 + i, QStringLiteral("Tipo %1").arg(t * 100 + i)});
+                    tx.Commit();
+                }
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+                ++failures;
+            }
+            pool_->CloseThisThread();
+        });
+    }
+    for (auto& th : threads) {
+        th.join();
+    }
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM TIPOCUSTO").toInt(), 80);
+}
+
+TEST_P(Database, SignInChecksPasswordsAndSessionsLiveInTheDatabase) {
+    Migrate(db());
+    addOperator("ANA", "s3nha forte");
+    addOperator("INATIVO", "qualquer", "N");
+    TSessionService sessions(*pool_);
+    EXPECT_THROW(sessions.Open("ANA", "errada"), EPlaError);
+    EXPECT_THROW(sessions.Open("NINGUEM", "s3nha forte"), EPlaError);
+    EXPECT_THROW(sessions.Open("INATIVO", "qualquer"), EPlaError);
+    try {
+        sessions.Open("ana", "errada");
+    } catch (const EPlaError& e) {
+        EXPECT_EQ(e.message(), "Operador ou senha inválidos.") << "no hint of which was wrong";
+    }
+    const TSession s = sessions.Open(" ana ", "s3nha forte");
+    EXPECT_EQ(s.Operador, "ANA");
+    EXPECT_GT(s.Expira, Agora());
+    EXPECT_EQ(sessions.Authenticate(s.Token), std::optional<QString>("ANA"));
+    EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM SESSAO WHERE DSTOKEN = ?", {s.Token}).toInt(), 0)
+        << "the token itself is never stored";
+
+    // Another server over the same database honours the same session.
+    TDatabasePool otherPool(url_);
+    TSessionService other(otherPool);
+    EXPECT_EQ(other.Authenticate(s.Token), std::optional<QString>("ANA"));
+    EXPECT_FALSE(other.Authenticate(s.Token + "x"));
+    EXPECT_FALSE(other.Authenticate(QString()));
+
+    other.SignOut(s.Token);
+    EXPECT_FALSE(sessions.Authenticate(s.Token));
+
+    // An expired session is refused, and a deactivated operator loses his sessions.
+    TSessionService brief(*pool_, 0);
+    const TSession gone = brief.Open("ANA", "s3nha forte");
+    EXPECT_FALSE(brief.Authenticate(gone.Token));
+    EXPECT_GE(brief.PurgeExpired(), 1);
+    const TSession live = sessions.Open("ANA", "s3nha forte");
+    db().Exec("UPDATE OPERADOR SET IDATIVO = 'N' WHERE CDOPERADOR = 'ANA'");
+    EXPECT_FALSE(sessions.Authenticate(live.Token));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Database, ::testing::Values(TEngine::SQLite, TEngine::PostgreSQL),
+                         [](const auto& info) { return test::EngineName(info.param); });
+
+TEST(PasswordHash, SaltedSlowAndConstantTime) {
+    const QString a = HashPassword("segredo", 1000);
+    const QString b = HashPassword("segredo", 1000);
+    EXPECT_NE(a, b) << "each hash has its own salt";
+    EXPECT_TRUE(a.startsWith("pbkdf2-sha256$1000$"));
+    EXPECT_TRUE(VerifyPassword("segredo", a));
+    EXPECT_FALSE(VerifyPassword("Segredo", a));
+    EXPECT_FALSE(VerifyPassword("segredo", "segredo"));
+    EXPECT_FALSE(VerifyPassword("segredo", "pbkdf2-sha256$10$AAAA$AAAA"));
+    EXPECT_FALSE(VerifyPassword("segredo", "md5$1$x$y"));
+    EXPECT_TRUE(HashPassword("x").startsWith("pbkdf2-sha256$600000$"));
+    EXPECT_THROW(HashPassword("x", 10), EProgramError);
+    EXPECT_NE(NewSessionToken(), NewSessionToken());
+    EXPECT_EQ(TokenDigest("abc").size(), 64);
+}
+
+TEST(DatabaseUrl, ParsesBothEngines) {
+    const TDatabaseUrl s = TDatabaseUrl::Parse("sqlite:/var/lib/pla/pla.db");
+    EXPECT_EQ(s.Dialect, TDialect::SQLite);
+    EXPECT_EQ(s.Path, "/var/lib/pla/pla.db");
+    const TDatabaseUrl p = TDatabaseUrl::Parse("postgresql://pla:s%40nha@db.local:5433/planeja");
+    EXPECT_EQ(p.Dialect, TDialect::PostgreSQL);
+    EXPECT_EQ(p.Host, "db.local");
+    EXPECT_EQ(p.Port, 5433);
+    EXPECT_EQ(p.User, "pla");
+    EXPECT_EQ(p.Password, "s@nha");
+    EXPECT_EQ(p.Database, "planeja");
+    EXPECT_FALSE(p.Describe().contains("s@nha"));
+    const TDatabaseUrl sock =
+        TDatabaseUrl::Parse("postgresql://pla@/planeja?host=/run/postgresql&port=5434");
+    EXPECT_EQ(sock.Host, "/run/postgresql");
+    EXPECT_EQ(sock.Port, 5434);
+    EXPECT_THROW(TDatabaseUrl::Parse("mysql://x/y"), EPlaError);
+    EXPECT_THROW(TDatabaseUrl::Parse("postgresql://host/"), EPlaError);
+    EXPECT_THROW(TDatabaseUrl::Parse("sqlite:"), EPlaError);
+}
+
+} // namespace
