@@ -1,6 +1,7 @@
 // pla-admin: administration of the planning database.
 #include "core/errors.h"
 #include "server/admin.h"
+#include "server/demo_seed.h"
 #include "server/migrations.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,8 @@ const char* const Usage =
     "  set-password CODE              [--password-stdin]\n"
     "  grant CODE                     [--permissions 17x0/1] [--screen PLA;PLA00115]...\n"
     "                                 [--supervise KIND]...\n"
+    "  seed-demo                      [--scale N] [--today YYYY-MM-DD]: demonstration data\n"
+    "                                 in an empty database; prints the operators' passwords\n"
     "\n"
     "  --database URL                 sqlite:FILE or postgresql://user:password@host/db\n"
     "                                 (default sqlite:pla.db)\n"
@@ -146,6 +149,31 @@ int run(const QStringList& all) {
         Grant(db, a.Positional[0], a.Options.value(QStringLiteral("--permissions")),
               a.Options.values(QStringLiteral("--screen")), kinds);
         std::printf("granted\n");
+        return 0;
+    }
+    if (command == QLatin1String("seed-demo")) {
+        positional(0);
+        const QString scaleText = a.Options.value(QStringLiteral("--scale"), QStringLiteral("1"));
+        bool ok = false;
+        const int scale = scaleText.toInt(&ok);
+        if (!ok) {
+            throw EPlaError(QStringLiteral("Escala inválida: %1").arg(scaleText));
+        }
+        QDate today = QDate::currentDate();
+        if (a.Options.contains(QStringLiteral("--today"))) {
+            today = QDate::fromString(a.Options.value(QStringLiteral("--today")), Qt::ISODate);
+            if (!today.isValid()) {
+                throw EPlaError(QStringLiteral("Data inválida em --today (use AAAA-MM-DD)"));
+            }
+        }
+        const TDemoResult r = SeedDemo(db, today, scale);
+        std::printf("demonstration: %d branches, %d services, %d menu days, %d dishes placed\n",
+                    r.Branches, r.Services, r.Days, r.Dishes);
+        std::printf("\noperators (the passwords are shown only now):\n");
+        for (const TDemoOperator& o : r.Operators) {
+            std::printf("  %-9s %-13s %s: %s\n", qPrintable(o.Code), qPrintable(o.Password),
+                        qPrintable(o.Name), qPrintable(o.Role));
+        }
         return 0;
     }
     throw EPlaError(
