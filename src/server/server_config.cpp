@@ -100,7 +100,8 @@ QString TServerConfig::Usage() {
         "  --database URL         sqlite:FILE or postgresql://user:password@host:port/db\n"
         "                         (sqlite:pla.db)\n"
         "  --cert FILE --key FILE serve HTTPS with this certificate and key\n"
-        "  --max-body BYTES       largest request accepted (67108864)\n"
+        "  --max-body BYTES       largest request accepted (4194304; a month's save is well\n"
+        "                         under a megabyte)\n"
         "  --read-timeout S       --write-timeout S  --idle-timeout S  (30)\n"
         "  --session-minutes M    how long a sign-in lasts (720)\n");
 }
