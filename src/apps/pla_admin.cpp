@@ -30,6 +30,9 @@ const char* const Usage =
     "                                 tables [--password-stdin]\n"
     "  seed-demo                      [--scale N] [--today YYYY-MM-DD]: demonstration data\n"
     "                                 in an empty database; prints the operators' passwords\n"
+    "  backup --to FILE               SQLite: a checked copy taken while the servers go on\n"
+    "                                 writing; FILE must not exist (restore: stop the\n"
+    "                                 servers and copy it back). PostgreSQL: use pg_dump -Fc\n"
     "\n"
     "  --database URL                 sqlite:FILE or postgresql://user:password@host/db\n"
     "                                 (default sqlite:pla.db)\n"
@@ -103,6 +106,17 @@ int run(const QStringList& all) {
             throw EPlaError(QStringLiteral("%1 espera %2 argumentos").arg(command).arg(n));
         }
     };
+    if (command == QLatin1String("backup")) {
+        // Before any connection of the usual kind, which would create a missing file.
+        positional(0);
+        const QString to = a.Options.value(QStringLiteral("--to"));
+        const TBackupResult r = BackupDatabase(url, to);
+        std::printf("backup %s: %lld bytes, %d pages in %d steps, schema version %d, integrity "
+                    "checked\n",
+                    qPrintable(to), static_cast<long long>(r.Bytes), r.Pages, r.Steps,
+                    r.SchemaVersion);
+        return 0;
+    }
     TDatabase db(url);
     if (command == QLatin1String("migrate")) {
         positional(0);

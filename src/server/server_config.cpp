@@ -1,6 +1,7 @@
 #include "server_config.h"
 
 #include "core/errors.h"
+#include "http_routes.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -44,6 +45,17 @@ void apply(TServerConfig& c, const QString& key, const QString& value) {
         c.Http.WriteTimeoutSec = toInt(key, value, 1, 3600);
     } else if (key == QLatin1String("idle-timeout")) {
         c.Http.IdleTimeoutSec = toInt(key, value, 1, 3600);
+    } else if (key == QLatin1String("trusted-proxy")) {
+        c.Http.TrustedProxies.clear();
+        for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString address = NormalAddress(part);
+            if (address.isEmpty()) {
+                throw EPlaError(QStringLiteral("Valor inválido para %1: \"%2\" (endereços IP "
+                                               "separados por vírgula)")
+                                    .arg(key, value));
+            }
+            c.Http.TrustedProxies.append(address);
+        }
     } else if (key == QLatin1String("session-minutes")) {
         c.SessionMinutes = toInt(key, value, 1, 7 * 24 * 60);
     } else {
@@ -66,7 +78,12 @@ TServerConfig TServerConfig::FromArguments(const QStringList& arguments) {
             QSettings ini(file, QSettings::IniFormat);
             ini.beginGroup(QStringLiteral("server"));
             for (const QString& key : ini.childKeys()) {
-                apply(c, key, ini.value(key).toString());
+                // An unquoted value with commas comes back as a list.
+                const QVariant value = ini.value(key);
+                apply(c, key,
+                      value.typeId() == QMetaType::QStringList
+                          ? value.toStringList().join(QLatin1Char(','))
+                          : value.toString());
             }
         }
     }
@@ -96,14 +113,16 @@ QString TServerConfig::Usage() {
         "  --config FILE          INI file with these same keys in [server]\n"
         "  --listen ADDRESS       address to listen on (127.0.0.1)\n"
         "  --port N               port (8421; 0 picks a free one)\n"
-        "  --threads N            worker threads, each with its own database connection\n"
+        "  --threads N            database workers, each with its own connection (idle\n"
+        "                         connections hold none)\n"
         "  --database URL         sqlite:FILE or postgresql://user:password@host:port/db\n"
         "                         (sqlite:pla.db)\n"
         "  --cert FILE --key FILE serve HTTPS with this certificate and key\n"
         "  --max-body BYTES       largest request accepted (4194304; a month's save is well\n"
         "                         under a megabyte)\n"
         "  --read-timeout S       --write-timeout S  --idle-timeout S  (30)\n"
-        "  --session-minutes M    how long a sign-in lasts (720)\n");
+        "  --session-minutes M    how long a sign-in lasts (720)\n"
+        "  --trusted-proxy A[,B]  balancers whose X-Forwarded-For names the caller\n");
 }
 
 } // namespace pla::server
